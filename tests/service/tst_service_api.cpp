@@ -61,6 +61,7 @@ private slots:
     void stalledServiceKeepsItsTask();
     void expiredFilesAreDeleted();
     void servesAGivenCertificate();
+    void unreachableDatabaseStopsTheStartWithoutItsPassword();
     void logsCarryNoSecret();
     void cleanupTestCase();
 
@@ -801,6 +802,18 @@ void TestServiceApi::servesAGivenCertificate()
     ServiceClient privateCaOnly(service);
     QCOMPARE(privateCaOnly.get(health).status, 0);
     QVERIFY(service.stop());
+}
+
+void TestServiceApi::unreachableDatabaseStopsTheStartWithoutItsPassword()
+{
+    // Port 1 on loopback refuses at once: the start fails, and says why without the password.
+    ServiceProcess service(mDir.filePath(QStringLiteral("no-database")));
+    QVERIFY(!service.start(
+        {QStringLiteral("--database"), QStringLiteral("postgresql://mirelune:pa55-Word@127.0.0.1:1/records")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 20000);
+    const QByteArray errors = service.errorOutput();
+    QVERIFY2(errors.contains("Cannot open the records postgresql://mirelune@127.0.0.1:1/records"), errors.constData());
+    QVERIFY(!errors.contains("pa55-Word"));
 }
 
 void TestServiceApi::logsCarryNoSecret()
