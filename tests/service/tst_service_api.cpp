@@ -1,6 +1,8 @@
+#include "support/TestCertificates.h"
 #include "support/TestMain.h"
 #include "support/service/ServiceClient.h"
 #include "support/service/ServiceProcess.h"
+#include "support/service/TestDatabase.h"
 #include "support/service/TestDocuments.h"
 
 #include <QCryptographicHash>
@@ -15,11 +17,13 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
 
 // The service's API and object store against a real mirelune-service on
 // loopback: credentials, forged uploads, callbacks, tasks, downloads, limits,
-// restarts and expiry.
+// restarts and expiry. The same cases run on SQLite and, with
+// MIRELUNE_TEST_DATABASE=postgresql, on PostgreSQL.
 class TestServiceApi : public QObject {
     Q_OBJECT
 
@@ -54,17 +58,21 @@ private slots:
     void slowConversionIsKilled();
     void restartKeepsTasksAndResults();
     void interruptedTaskRunsAgain();
+    void stalledServiceKeepsItsTask();
     void expiredFilesAreDeleted();
+    void servesAGivenCertificate();
+    void unreachableDatabaseStopsTheStartWithoutItsPassword();
     void logsCarryNoSecret();
     void cleanupTestCase();
 
 private:
     QString objectFile(const QString &key) const;
-    bool execSql(const QString &dataFolder, const QString &statement);
+    bool startService(ServiceProcess &service, const QStringList &arguments);
     QString uploadPdf(ServiceClient &client, const QString &token, const QString &name, int pages);
     void remember(const QJsonObject &grant);
 
     QTemporaryDir mDir;
+    TestDatabase mDatabase;
     std::unique_ptr<ServiceProcess> mService;
     std::unique_ptr<ServiceClient> mClient;
     QString mToken;
@@ -88,9 +96,12 @@ QList<QStringList> numberedPages(int count)
 void TestServiceApi::initTestCase()
 {
     QVERIFY(mDir.isValid());
+    QString error;
+    QVERIFY2(mDatabase.start(&error), qPrintable(error));
+    qInfo("Records on %s", qPrintable(mDatabase.name()));
     mService = std::make_unique<ServiceProcess>(mDir.filePath(QStringLiteral("data")));
-    QVERIFY(mService->start({QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--max-upload"),
-                             QString::number(kMaxUpload)}));
+    QVERIFY(startService(*mService, {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--max-upload"),
+                                     QString::number(kMaxUpload)}));
     mClient = std::make_unique<ServiceClient>(*mService);
     mToken = mClient->apiToken();
     QVERIFY(!mToken.isEmpty());
@@ -102,17 +113,9 @@ QString TestServiceApi::objectFile(const QString &key) const
     return mService->dataFolder() + QStringLiteral("/objects/") + key.section(QLatin1Char('/'), -1);
 }
 
-bool TestServiceApi::execSql(const QString &dataFolder, const QString &statement)
+bool TestServiceApi::startService(ServiceProcess &service, const QStringList &arguments)
 {
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-        db.setDatabaseName(dataFolder + QStringLiteral("/service.sqlite"));
-        ok = db.open() && QSqlQuery(db).exec(statement);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test"));
-    return ok;
+    return service.start(arguments + mDatabase.serviceArguments(service.dataFolder()));
 }
 
 void TestServiceApi::remember(const QJsonObject &grant)
@@ -134,16 +137,20 @@ void TestServiceApi::readyInformation()
     QVERIFY(
         QRegularExpression(QStringLiteral("^https://127\\.0\\.0\\.1:\\d+/api$")).match(mService->baseUrl()).hasMatch());
     const QString dataFolder = mService->dataFolder();
-    QCOMPARE(QJsonDocument::fromJson(TestDocuments::read(dataFolder + QStringLiteral("/ready.json"))).object(), ready);
+    const QString readyFile = mDatabase.nodeFolder(dataFolder) + QStringLiteral("/ready.json");
+    QCOMPARE(QJsonDocument::fromJson(TestDocuments::read(readyFile)).object(), ready);
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    for (const QString &file : {QStringLiteral("/ready.json"), QStringLiteral("/identity_tokens"),
+    for (const QString &file : {readyFile.mid(dataFolder.size()), QStringLiteral("/identity_tokens"),
                                 QStringLiteral("/tls/ca.key"), QStringLiteral("/tls/server.key")}) {
         const QFileDevice::Permissions permissions = QFileInfo(dataFolder + file).permissions();
         QCOMPARE(permissions & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), ownerOnly);
     }
     const ServiceClient::Reply health = mClient->get(QUrl(mService->baseUrl() + QStringLiteral("/health")));
-    QCOMPARE(health.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("pid")).toInteger(),
-             mService->pid());
+    const QJsonObject healthData = health.json().value(QStringLiteral("data")).toObject();
+    QCOMPARE(healthData.value(QStringLiteral("pid")).toInteger(), mService->pid());
+    QCOMPARE(healthData.value(QStringLiteral("database")).toString(), QStringLiteral("ok"));
+    QVERIFY(!healthData.value(QStringLiteral("node")).toString().isEmpty());
+    QVERIFY(healthData.contains(QStringLiteral("running_tasks")));
 }
 
 void TestServiceApi::sessions_data()
@@ -181,9 +188,7 @@ void TestServiceApi::tokensAreStoredHashed()
 {
     const QJsonObject grant = mClient->authorize(mToken, QStringLiteral("a.pdf"));
     remember(grant);
-    QByteArray stored;
-    for (const QString &file : QDir(mService->dataFolder()).entryList({QStringLiteral("service.sqlite*")}))
-        stored += TestDocuments::read(mService->dataFolder() + QLatin1Char('/') + file);
+    const QByteArray stored = mDatabase.storedBytes(mService->dataFolder());
     QVERIFY(!stored.isEmpty());
     QVERIFY(!stored.contains(mToken.toLatin1()));
     QVERIFY(!stored.contains(grant.value(QStringLiteral("security_token")).toString().toLatin1()));
@@ -308,8 +313,9 @@ void TestServiceApi::expiredCredentialIsRefused()
 {
     const QJsonObject grant = mClient->authorize(mToken, QStringLiteral("late.pdf"));
     remember(grant);
-    QVERIFY(execSql(mService->dataFolder(), QStringLiteral("UPDATE credentials SET expires = 1 WHERE access_id = '%1'")
-                                                .arg(grant.value(QStringLiteral("access_id")).toString())));
+    QVERIFY(mDatabase.exec(mService->dataFolder(),
+                           QStringLiteral("UPDATE credentials SET expires = 1 WHERE access_id = '%1'")
+                               .arg(grant.value(QStringLiteral("access_id")).toString())));
     const ServiceClient::Reply reply = mClient->send(mClient->putFor(grant, QStringLiteral("late.pdf")), "data");
     QCOMPARE(reply.status, 403);
     QCOMPARE(reply.errorCode(), QByteArray("SecurityTokenExpired"));
@@ -622,8 +628,8 @@ void TestServiceApi::badInputFailsItsTask()
 void TestServiceApi::slowConversionIsKilled()
 {
     ServiceProcess service(mDir.filePath(QStringLiteral("slow")));
-    QVERIFY(service.start(
-        {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--job-timeout"), QStringLiteral("1")}));
+    QVERIFY(startService(service, {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--job-timeout"),
+                                   QStringLiteral("1")}));
     ServiceClient client(service);
     const QString token = client.apiToken();
     const QString file = uploadPdf(client, token, QStringLiteral("long.pdf"), 300);
@@ -637,7 +643,7 @@ void TestServiceApi::slowConversionIsKilled()
     const QString small = uploadPdf(client, token, QStringLiteral("short.pdf"), 1);
     const QString next = client.taskId(client.createTask(token, QStringLiteral("pdf-to-text"), {small}));
     QCOMPARE(client.waitForTask(token, next, 60000).value(QStringLiteral("progress")).toInt(), 100);
-    QVERIFY(QDir(service.dataFolder() + QStringLiteral("/jobs")).isEmpty());
+    QVERIFY(QDir(mDatabase.nodeFolder(service.dataFolder()) + QStringLiteral("/jobs")).isEmpty());
     QVERIFY(service.stop());
 }
 
@@ -645,7 +651,7 @@ void TestServiceApi::restartKeepsTasksAndResults()
 {
     const QString data = mDir.filePath(QStringLiteral("restart"));
     auto service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("1")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("1")}));
     auto client = std::make_unique<ServiceClient>(*service);
     const QString token = client->apiToken();
     const QString done = client->taskId(client->createTask(token, QStringLiteral("pdf-to-text"),
@@ -660,7 +666,7 @@ void TestServiceApi::restartKeepsTasksAndResults()
 
     // Second life: nothing converts, so a new task stays queued across the next restart.
     service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("0")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("0")}));
     client = std::make_unique<ServiceClient>(*service);
     QUrl moved = result;
     moved.setPort(service->port());
@@ -675,7 +681,7 @@ void TestServiceApi::restartKeepsTasksAndResults()
     QVERIFY(service->stop());
 
     service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("1")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("1")}));
     client = std::make_unique<ServiceClient>(*service);
     const QJsonObject finished = client->waitForTask(token, queued, 60000);
     QCOMPARE(finished.value(QStringLiteral("progress")).toInt(), 100);
@@ -688,7 +694,7 @@ void TestServiceApi::interruptedTaskRunsAgain()
 {
     const QString data = mDir.filePath(QStringLiteral("interrupted"));
     auto service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("1")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("1")}));
     auto client = std::make_unique<ServiceClient>(*service);
     const QString token = client->apiToken();
     const int pages = 60;
@@ -706,7 +712,7 @@ void TestServiceApi::interruptedTaskRunsAgain()
     QVERIFY(TestDocuments::processes({data.toUtf8()}).isEmpty());
 
     service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("1")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("1")}));
     client = std::make_unique<ServiceClient>(*service);
     const QJsonObject finished = client->waitForTask(token, task, 120000);
     QCOMPARE(finished.value(QStringLiteral("progress")).toInt(), 100);
@@ -722,11 +728,40 @@ void TestServiceApi::interruptedTaskRunsAgain()
     QVERIFY(service->stop());
 }
 
+void TestServiceApi::stalledServiceKeepsItsTask()
+{
+    // The whole service stops for longer than its lease (a paused machine);
+    // back, it finds its own lease run out and the task claimable, while its
+    // run of it goes on. That run carries on under the new claim: the task is
+    // not started a second time on the free worker.
+    const QString data = mDir.filePath(QStringLiteral("stalled"));
+    ServiceProcess service(data);
+    QVERIFY(startService(service, {QStringLiteral("--workers"), QStringLiteral("2"), QStringLiteral("--task-lease"),
+                                   QStringLiteral("3")}));
+    ServiceClient client(service);
+    const QString token = client.apiToken();
+    const QString task = client.taskId(client.createTask(token, QStringLiteral("pdf-to-image"),
+                                                         {uploadPdf(client, token, QStringLiteral("long.pdf"), 60)},
+                                                         {{QStringLiteral("format"), QStringLiteral("png")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        client.taskStatus(token, task).value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toInt(),
+        1, 30000);
+    QCOMPARE(::kill(pid_t(service.pid()), SIGSTOP), 0);
+    QTest::qWait(4500);
+    QCOMPARE(::kill(pid_t(service.pid()), SIGCONT), 0);
+    const QJsonObject finished = client.waitForTask(token, task, 120000);
+    QCOMPARE(finished.value(QStringLiteral("status")).toInt(), 2);
+    QVERIFY(service.stop());
+    QCOMPARE(service.errorOutput().count(QByteArray("task ").append(task.toLatin1()).append(" (pdf-to-image) started")),
+             1);
+    QCOMPARE(QDir(data + QStringLiteral("/results/") + task).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
 void TestServiceApi::expiredFilesAreDeleted()
 {
     const QString data = mDir.filePath(QStringLiteral("expiry"));
     auto service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("1")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("1")}));
     auto client = std::make_unique<ServiceClient>(*service);
     const QString token = client->apiToken();
     const QString file = uploadPdf(*client, token, QStringLiteral("old.pdf"), 1);
@@ -735,17 +770,50 @@ void TestServiceApi::expiredFilesAreDeleted()
     QVERIFY(service->stop());
     QVERIFY(!QDir(data + QStringLiteral("/objects")).isEmpty());
     QVERIFY(!QDir(data + QStringLiteral("/results")).isEmpty());
-    QVERIFY(execSql(data, QStringLiteral("UPDATE files SET expires = 1")));
-    QVERIFY(execSql(data, QStringLiteral("UPDATE tasks SET expires = 1")));
+    QVERIFY(mDatabase.exec(data, QStringLiteral("UPDATE files SET expires = 1")));
+    QVERIFY(mDatabase.exec(data, QStringLiteral("UPDATE tasks SET expires = 1")));
 
     service = std::make_unique<ServiceProcess>(data);
-    QVERIFY(service->start({QStringLiteral("--workers"), QStringLiteral("1")}));
+    QVERIFY(startService(*service, {QStringLiteral("--workers"), QStringLiteral("1")}));
     client = std::make_unique<ServiceClient>(*service);
     QVERIFY(QDir(data + QStringLiteral("/objects")).isEmpty());
     QVERIFY(QDir(data + QStringLiteral("/results")).isEmpty());
     QCOMPARE(client->createTask(token, QStringLiteral("pdf-to-text"), {file}).json().value(QStringLiteral("status")),
              QJsonValue(0));
     QVERIFY(service->stop());
+}
+
+void TestServiceApi::servesAGivenCertificate()
+{
+    const TestCertificates &certificates = TestCertificates::instance();
+    QVERIFY(certificates.isValid());
+    const QString certificate = certificates.serverCertificateFile();
+    ServiceProcess service(mDir.filePath(QStringLiteral("own-certificate")));
+    // A key that is not the certificate's stops the start, with a message.
+    QVERIFY(!startService(service, {QStringLiteral("--tls-cert"), certificate, QStringLiteral("--tls-key"),
+                                    mService->dataFolder() + QStringLiteral("/tls/server.key")}));
+    QVERIFY2(service.errorOutput().contains("does not belong"), service.errorOutput().constData());
+    QVERIFY(startService(service, {QStringLiteral("--tls-cert"), certificate, QStringLiteral("--tls-key"),
+                                   certificates.serverKeyFile(), QStringLiteral("--workers"), QStringLiteral("0")}));
+    const QUrl health(service.baseUrl() + QStringLiteral("/health"));
+    ServiceClient trusting(service);
+    trusting.trust(certificates.caFile());
+    QCOMPARE(trusting.get(health).status, 200);
+    ServiceClient privateCaOnly(service);
+    QCOMPARE(privateCaOnly.get(health).status, 0);
+    QVERIFY(service.stop());
+}
+
+void TestServiceApi::unreachableDatabaseStopsTheStartWithoutItsPassword()
+{
+    // Port 1 on loopback refuses at once: the start fails, and says why without the password.
+    ServiceProcess service(mDir.filePath(QStringLiteral("no-database")));
+    QVERIFY(!service.start(
+        {QStringLiteral("--database"), QStringLiteral("postgresql://mirelune:pa55-Word@127.0.0.1:1/records")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 20000);
+    const QByteArray errors = service.errorOutput();
+    QVERIFY2(errors.contains("Cannot open the records postgresql://mirelune@127.0.0.1:1/records"), errors.constData());
+    QVERIFY(!errors.contains("pa55-Word"));
 }
 
 void TestServiceApi::logsCarryNoSecret()
