@@ -9,8 +9,10 @@ constexpr double kGapLines = 0.8;  // of a foot line's height: the space above i
 
 // The lowest edge of what the page holds apart from its single lines at the
 // foot, pictures behind the text aside (a slide's background reaches the
-// page's edge); negative when there is nothing.
-double bodyBottom(const StructuredPage &page, const QList<int> &candidates)
+// page's edge), and so are pictures beside `line`, sharing none of its width
+// (a slide's emblem in the corner the foot line leaves free); negative when
+// there is nothing.
+double bodyBottom(const StructuredPage &page, const QList<int> &candidates, const Paragraph &line)
 {
     double bottom = -1;
     for (qsizetype i = 0; i < page.paragraphs.size(); ++i) {
@@ -20,7 +22,8 @@ double bodyBottom(const StructuredPage &page, const QList<int> &candidates)
     for (const Table &table : page.tables)
         bottom = qMax(bottom, table.box().bottom());
     for (const Picture &picture : page.pictures) {
-        if (!picture.behindText)
+        const bool beside = picture.box.left() >= line.box.right() || picture.box.right() <= line.box.left();
+        if (!picture.behindText && !beside)
             bottom = qMax(bottom, picture.box.bottom());
     }
     return bottom;
@@ -37,19 +40,22 @@ QList<int> PageFoot::paragraphs(const StructuredPage &page)
         if (paragraph.lineCount == 1 && paragraph.top() >= footTop)
             candidates.append(int(i));
     }
-    double above = bodyBottom(page, candidates);
-    if (candidates.isEmpty() || above < 0)
+    if (candidates.isEmpty())
         return {};
     std::sort(candidates.begin(), candidates.end(),
               [&page](int a, int b) { return page.paragraphs[a].top() < page.paragraphs[b].top(); });
     // From the top down: a line close under the text is the text's own last.
     QList<int> foot;
+    double lastAbove = -1; // the bottom of the lines kept in the flow as the text's own last
     for (const int at : std::as_const(candidates)) {
         const Paragraph &paragraph = page.paragraphs[at];
+        const double above = qMax(bodyBottom(page, candidates, paragraph), lastAbove);
+        if (above < 0)
+            return {};
         if (paragraph.top() >= above + kGapLines * paragraph.lineHeight)
             foot.append(at);
         else if (foot.isEmpty())
-            above = qMax(above, paragraph.bottom());
+            lastAbove = qMax(above, paragraph.bottom());
         else
             break;
     }

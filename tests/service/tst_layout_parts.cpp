@@ -2568,16 +2568,15 @@ void TestLayoutParts::docxLinesAtThePageFootStandWhereTheyStood()
     // A page number and a copyright line below the text by a gap: boxes at
     // their places, out of the flow, so that text running a line longer
     // than the source's cannot push them onto a page of their own.
-    const auto written = [](const QList<Paragraph> &low, bool pictureBelow = false) {
+    const auto written = [](const QList<Paragraph> &low, const QRectF &picture = QRectF()) {
         StructuredPage page = pageWithColumns(1);
         for (const Paragraph &each : low) {
             page.paragraphs.append(each);
             page.bands.first().columns.first().items.append(
                 {FlowItem::Kind::Paragraph, int(page.paragraphs.size() - 1)});
         }
-        if (pictureBelow)
-            page.pictures.append(
-                {QRectF(72, 780, 100, 15), QSizeF(100, 15), 0, false, QStringLiteral("logo.png"), QString(), false});
+        if (!picture.isEmpty())
+            page.pictures.append({picture, picture.size(), 0, false, QStringLiteral("logo.png"), QString(), false});
         QList<DocxWriter::Media> media;
         return QString::fromUtf8(DocxWriter::documentXml({page}, kStyles, &media));
     };
@@ -2609,7 +2608,10 @@ void TestLayoutParts::docxLinesAtThePageFootStandWhereTheyStood()
     const Paragraph close = paragraph(QStringLiteral("Last line"), 0, 712);
     QVERIFY(!inBox(written({body, close}), QStringLiteral("Last line")));
     QVERIFY(inBox(written({body, close, number}), QStringLiteral("Folio 7")));
-    QVERIFY(!inBox(written({body, number}, true), QStringLiteral("Folio 7")));
+    QVERIFY(!inBox(written({body, number}, QRectF(320, 780, 100, 15)), QStringLiteral("Folio 7")));
+    // A picture beside the line, sharing none of its width, does not hold it
+    // in the flow, however low it reaches: a slide's emblem in the corner.
+    QVERIFY(inBox(written({body, number}, QRectF(72, 740, 100, 50)), QStringLiteral("Folio 7")));
     // Text the writer would set down into the foot lines (two paragraphs the
     // source overlapped) is set closer, to end above them.
     Paragraph upper = paragraph(QStringLiteral("Upper"), 0, 600);
