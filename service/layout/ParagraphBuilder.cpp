@@ -559,6 +559,14 @@ Paragraph build(const QList<Line> &lines, const QList<int> &group, double left, 
     const bool full = group.size() == 1 && first.box.right() >= right - first.size;
     for (qsizetype l = 0; l + (setBreaks || full ? 0 : 1) < group.size(); ++l)
         wrapped.append(lines[group[l]]);
+    // A flush-left line on its own has up to the column's edge, where it
+    // wraps all the same: TeX's logos, whose kerns LibreOffice drops, set a
+    // slide's bullet 28 points longer, past it.
+    if (group.size() == 1 && !full && !setBreaks && !mirrored && paragraph.align == Paragraph::Align::Left) {
+        TextLines::Line alone = first;
+        alone.box.setRight(right - ParagraphBuilder::raggedRoom(first.size) / 2);
+        wrapped.append(alone);
+    }
     if (!setBreaks && group.size() > 1) {
         TextLines::Line last = lines[group.last()];
         last.box.setRight(qMax(last.box.right(), extentRight));

@@ -936,6 +936,26 @@ void TestLayoutText::justifiedLinesFitAtTheSizeWordSets()
     shortLast += setText(QStringLiteral("TEX."), shortLast.last().box.right() - 0.5, 112);
     const double lastLine = ParagraphBuilder::condensing(TextLines::lines(TextWords::words(shortLast), kStyles), false);
     QVERIFY2(lastLine < 0.005, qPrintable(QString::number(lastLine)));
+    // A line on its own, short of the column's edge, has room up to it: it
+    // is condensed where its logos' lost kerns take it past the edge, and
+    // not where the edge is far enough away.
+    QList<Glyph> bullet;
+    for (int w = 0; w < 6; ++w) {
+        bullet += setText(QStringLiteral("abcde"), bullet.isEmpty() ? 72 : bullet.last().box.right() + 3, 100);
+        if (w % 2 == 1) {
+            bullet += setText(QStringLiteral("L"), bullet.last().box.right() + 3, 100);
+            bullet += setText(QStringLiteral("A"), bullet.last().box.right() - 3.6, 98, 7);
+            bullet += setText(QStringLiteral("TEX"), bullet.last().box.right() - 0.5, 100);
+        }
+    }
+    const double lineEnd = bullet.last().box.right();
+    const auto alone = [&bullet](double right) {
+        const QList<Paragraph> built =
+            ParagraphBuilder::paragraphs(TextLines::lines(TextWords::words(bullet), kStyles), 72, right, {});
+        return built.size() == 1 ? built.first().condense : -1;
+    };
+    QVERIFY2(alone(lineEnd + 11) > 0.01, qPrintable(QString::number(alone(lineEnd + 11))));
+    QCOMPARE(alone(lineEnd + 40), 0.0);
     // A paragraph's last line, its spaces squeezed as TeX squeezes them, is
     // short of the full measure yet would not fit it at natural spacing:
     // it is condensed too. A short last line is not.
