@@ -56,8 +56,8 @@ QList<int> PageFoot::paragraphs(const StructuredPage &page)
             foot.append(at);
         else if (foot.isEmpty())
             lastAbove = qMax(above, paragraph.bottom());
-        else
-            break;
+        else // a line kept in the flow below them: out of it, they would leave a gap in it
+            return {};
     }
     std::sort(foot.begin(), foot.end());
     return foot;

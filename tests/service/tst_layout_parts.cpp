@@ -2612,6 +2612,12 @@ void TestLayoutParts::docxLinesAtThePageFootStandWhereTheyStood()
     // A picture beside the line, sharing none of its width, does not hold it
     // in the flow, however low it reaches: a slide's emblem in the corner.
     QVERIFY(inBox(written({body, number}, QRectF(72, 740, 100, 50)), QStringLiteral("Folio 7")));
+    // Beside the copyright line but over the number, it holds the number in
+    // the flow, and so the copyright line above it too: out of the flow, it
+    // would leave a gap there, and the number would rise into it.
+    const QString held = written({body, copyright, number}, QRectF(320, 740, 100, 50));
+    QVERIFY(!inBox(held, QStringLiteral("Copyright line")));
+    QVERIFY(!inBox(held, QStringLiteral("Folio 7")));
     // Text the writer would set down into the foot lines (two paragraphs the
     // source overlapped) is set closer, to end above them.
     Paragraph upper = paragraph(QStringLiteral("Upper"), 0, 600);
