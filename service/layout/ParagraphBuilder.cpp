@@ -537,10 +537,18 @@ Paragraph build(const QList<Line> &lines, const QList<int> &group, double left, 
     double bodyLeft = first.box.left();
     double extentRight = first.box.right();
     for (qsizetype l = 1; l < group.size(); ++l) {
-        // Lines of set breaks have no first-line indent: the box holds them all.
+        // Lines of set breaks have no first-line indent: the box holds them
+        // all. A first line is indented at its start: the right of lines
+        // running from the right, whose ragged ends are at the left.
         const bool fromFirst = l > 1 || setBreaks;
-        bodyLeft = fromFirst ? qMin(bodyLeft, lines[group[l]].box.left()) : lines[group[l]].box.left();
-        extentRight = qMax(extentRight, lines[group[l]].box.right());
+        const QRectF &box = lines[group[l]].box;
+        if (mirrored) {
+            bodyLeft = qMin(bodyLeft, box.left());
+            extentRight = fromFirst ? qMax(extentRight, box.right()) : box.right();
+        } else {
+            bodyLeft = fromFirst ? qMin(bodyLeft, box.left()) : box.left();
+            extentRight = qMax(extentRight, box.right());
+        }
     }
     if (paragraph.listItem && group.size() == 1)
         bodyLeft = first.words[1].box.left();

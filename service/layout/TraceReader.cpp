@@ -706,6 +706,14 @@ double stretchOf(const Matrix &full, double size)
     return std::abs(stretch - 1) < kMinStretch ? 1 : qBound(kLeastStretch, stretch, kMostStretch);
 }
 
+// Latin ligatures, and Arabic's presentation forms: a letter's initial,
+// medial, final or isolated shape, or two letters joined ("ﻻ").
+bool isPresentationForm(char16_t code)
+{
+    return (code >= 0xfb00 && code <= 0xfb06) || (code >= 0xfb50 && code <= 0xfdff) ||
+           (code >= 0xfe70 && code <= 0xfefc);
+}
+
 void Parser::addGlyph()
 {
     const QXmlStreamAttributes attributes = mXml.attributes();
@@ -731,8 +739,10 @@ void Parser::addGlyph()
     }
     if (text.isEmpty())
         return;
-    // Ligatures ("ﬁ") become their letters, so that words can be searched and spelled.
-    if (text.size() == 1 && text[0].unicode() >= 0xfb00 && text[0].unicode() <= 0xfb06)
+    // Ligatures ("ﬁ") become their letters, so that words can be searched and
+    // spelled; so do the shapes an Arabic letter takes in its word, which
+    // some typesetters map to: the office joins the letters again.
+    if (text.size() == 1 && isPresentationForm(text[0].unicode()))
         text = text.normalized(QString::NormalizationForm_KC);
     const Matrix full = mTrm.linearThen(mCtm);
     const QPointF along(full.a, full.b);

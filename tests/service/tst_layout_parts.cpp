@@ -584,6 +584,16 @@ void TestLayoutParts::traceRestoresCharactersOfTheirNames()
     QCOMPARE(tracedTexts("<span font=\"F41\" trm=\"10 0 0 10\">"
                          "<g unicode=\"&#x88;\" glyph=\"136\" x=\"1\" y=\"50\" adv=\".5\"/></span>"),
              (QStringList{s("\uF088")}));
+    // Arabic drawn in its letters' joined shapes, as some typesetters map
+    // them, reads as the plain letters, which the office joins again and a
+    // search finds; lam-alef is its two letters. Latin ligatures too.
+    QCOMPARE(tracedTexts("<span font=\"ABCDEF+Amiri\" trm=\"10 0 0 10\">"
+                         "<g unicode=\"&#xFE97;\" glyph=\"uni062A.init\" x=\"50\" y=\"50\" adv=\".3\"/>"
+                         "<g unicode=\"&#xFEE0;\" glyph=\"uni0644.medi\" x=\"45\" y=\"50\" adv=\".3\"/>"
+                         "<g unicode=\"&#xFE94;\" glyph=\"uni0629.fina\" x=\"40\" y=\"50\" adv=\".3\"/>"
+                         "<g unicode=\"&#xFEFB;\" glyph=\"uni0644_uni0627\" x=\"30\" y=\"50\" adv=\".4\"/>"
+                         "<g unicode=\"&#xFB03;\" glyph=\"ffi\" x=\"20\" y=\"50\" adv=\".8\"/></span>"),
+             (QStringList{s("\u062A"), s("\u0644"), s("\u0629"), s("\u0644\u0627"), s("ffi")}));
 }
 
 void TestLayoutParts::traceMeasuresFontsByTheirLatinLetters()

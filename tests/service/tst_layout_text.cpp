@@ -630,6 +630,10 @@ void TestLayoutText::rightToLeftLinesFormTheirOwnParagraphs()
     QVERIFY(paragraphs[0].rightToLeft);
     QCOMPARE(paragraphs[0].lineCount, 2);
     QCOMPARE(paragraphs[0].firstIndent, 0.0);
+    // Its box reaches from the right edge to the full first line's left end,
+    // not only to the short last line's: the lines wrap in the whole width.
+    QCOMPARE(paragraphs[0].box.left(), 167 - 5.0 * double(first.size()));
+    QCOMPARE(paragraphs[0].box.right(), 167.0);
     QCOMPARE(paragraphs[1].text(), QStringLiteral("latin line"));
     QVERIFY(!paragraphs[1].rightToLeft);
 }
