@@ -564,15 +564,17 @@ Paragraph build(const QList<Line> &lines, const QList<int> &group, double left, 
     // last line in the room the others give it: set tight, as TeX sets its
     // lines, it would wrap once more.
     QList<TextLines::Line> wrapped;
-    const bool full = group.size() == 1 && first.box.right() >= right - first.size;
+    // A line ends at the right, or at the left where it runs from the right.
+    const double roomAtEnd = mirrored ? first.box.left() - left : right - first.box.right();
+    const bool full = group.size() == 1 && roomAtEnd <= first.size;
     for (qsizetype l = 0; l + (setBreaks || full ? 0 : 1) < group.size(); ++l)
         wrapped.append(lines[group[l]]);
-    // A flush-left line on its own has up to the column's edge, where it
-    // wraps all the same: TeX's logos, whose kerns LibreOffice drops, set a
+    // A flush line on its own has up to the column's edge, where it wraps
+    // all the same: TeX's logos, whose kerns LibreOffice drops, set a
     // slide's bullet 28 points longer, past it.
-    if (group.size() == 1 && !full && !setBreaks && !mirrored && paragraph.align == Paragraph::Align::Left) {
+    if (group.size() == 1 && !full && !setBreaks && paragraph.align == Paragraph::Align::Left) {
         TextLines::Line alone = first;
-        alone.box.setRight(right - ParagraphBuilder::raggedRoom(first.size) / 2);
+        alone.box.setRight(first.box.right() + roomAtEnd - ParagraphBuilder::raggedRoom(first.size) / 2);
         wrapped.append(alone);
     }
     if (!setBreaks && group.size() > 1) {

@@ -960,6 +960,22 @@ void TestLayoutText::justifiedLinesFitAtTheSizeWordSets()
     };
     QVERIFY2(alone(lineEnd + 11) > 0.01, qPrintable(QString::number(alone(lineEnd + 11))));
     QCOMPARE(alone(lineEnd + 40), 0.0);
+    // A Hebrew line, drawn at 8.25 points as the pixel text above, ends at
+    // the left: set from the right edge, it is condensed only where it
+    // reaches the left edge too, as a Latin line reaching the right one.
+    QList<Glyph> hebrew;
+    double hebrewLeft = 540;
+    for (int w = 0; w < 12; ++w) {
+        hebrewLeft -= (w > 0 ? 0.3 * 8.25 : 0) + 5 * 0.5 * 8.25;
+        hebrew += setText(QStringLiteral("\u05d0\u05d1\u05d2\u05d3\u05d4"), hebrewLeft, 100, 8.25);
+    }
+    const auto fromTheRight = [&hebrew](double left) {
+        const QList<Paragraph> built =
+            ParagraphBuilder::paragraphs(TextLines::lines(TextWords::words(hebrew), kStyles), left, 540, {});
+        return built.size() == 1 && built.first().rightToLeft ? built.first().condense : -1;
+    };
+    QVERIFY2(fromTheRight(hebrewLeft - 2) > 0.01, qPrintable(QString::number(fromTheRight(hebrewLeft - 2))));
+    QCOMPARE(fromTheRight(hebrewLeft - 100), 0.0);
     // A paragraph's last line, its spaces squeezed as TeX squeezes them, is
     // short of the full measure yet would not fit it at natural spacing:
     // it is condensed too. A short last line is not.
