@@ -95,6 +95,23 @@ QString xmlSafe(const QString &text)
     return clean;
 }
 
+// Text without line ends or tabs, its soft hyphens as the element Word
+// keeps them in.
+void textPiece(QXmlStreamWriter &xml, const QString &text)
+{
+    const QStringList parts = text.split(QChar(0x00AD));
+    for (qsizetype part = 0; part < parts.size(); ++part) {
+        if (part > 0)
+            xml.writeEmptyElement(QStringLiteral("w:softHyphen"));
+        if (parts[part].isEmpty())
+            continue;
+        xml.writeStartElement(QStringLiteral("w:t"));
+        xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        xml.writeCharacters(parts[part]);
+        xml.writeEndElement();
+    }
+}
+
 struct Margins {
     double left = 72;
     double right = 72;
@@ -727,12 +744,7 @@ void Writer::textRun(QXmlStreamWriter &xml, const Paragraph &paragraph, const Te
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0)
                 xml.writeEmptyElement(QStringLiteral("w:tab"));
-            if (pieces[i].isEmpty())
-                continue;
-            xml.writeStartElement(QStringLiteral("w:t"));
-            xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            xml.writeCharacters(pieces[i]);
-            xml.writeEndElement();
+            textPiece(xml, pieces[i]);
         }
     }
     xml.writeEndElement();

@@ -13,7 +13,7 @@ QString Paragraph::text() const
     QString all;
     for (const TextRun &run : runs)
         all += run.text;
-    return all;
+    return all.remove(QChar(0x00AD));
 }
 
 double Paragraph::top() const

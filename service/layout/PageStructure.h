@@ -61,6 +61,7 @@ struct Paragraph {
     QList<TabStop> tabStops;  // one per tab in the text, in order
     double condense = 0;      // points to take from each character's advance so that the lines fit as they did
 
+    // The runs' text as read: without the soft hyphens where the source broke words.
     QString text() const;
     // Centred and flush-right lines end where their author broke them (a
     // title, an address): they keep those breaks and must not wrap.

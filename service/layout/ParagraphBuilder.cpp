@@ -374,6 +374,11 @@ public:
         const qsizetype drop = mLastWord.size() - keep;
         QString &last = mParagraph.runs.last().text;
         last.chop(qMin(drop, last.size()));
+        // A soft hyphen keeps the source's break: where the office's line
+        // ends there too, it breaks the word as TeX did, whatever its own
+        // patterns allow, and the lines after it break alike.
+        if (drop > 0)
+            last += QChar(0x00AD);
         mParagraph.hyphenated = mParagraph.hyphenated || drop > 0;
         mPending.clear();
         addRuns(next);

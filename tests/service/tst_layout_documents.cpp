@@ -643,6 +643,8 @@ void TestLayoutDocuments::lineEndHyphenation()
     QVERIFY2(texts.first().contains(QStringLiteral("the hyphenated words")), qPrintable(texts.first()));
     QVERIFY2(texts.first().contains(QStringLiteral("a well-known shed")), qPrintable(texts.first()));
     QVERIFY(!texts.first().contains(QStringLiteral("hyphen-")));
+    // Where the source broke "hyphenated", Word may break it again.
+    QCOMPARE(result.documentXml.count(QStringLiteral("<w:softHyphen/>")), 1);
 }
 
 void TestLayoutDocuments::scannedPageBecomesItsImage()

@@ -1352,6 +1352,12 @@ void TestLayoutText::brokenWordIsJoinedAcrossLines()
                                                                      72, 142, {QStringLiteral("well-known")});
     QCOMPARE(paragraphTexts(paragraphs), QStringList{QStringLiteral("a word hyphenated and a well-known end")});
     QVERIFY(paragraphs.first().hyphenated);
+    // The source's break stays as a soft hyphen, where the office may break
+    // the word again; a compound keeps its own hyphen.
+    QString runs;
+    for (const TextRun &run : paragraphs.first().runs)
+        runs += run.text;
+    QCOMPARE(runs, QStringLiteral("a word hyphen\u00ADated and a well-known end"));
     // A compound broken at its own hyphen is no hyphenation.
     const QList<Paragraph> compound = ParagraphBuilder::paragraphs(
         linesOf({{QStringLiteral("and a well-"), 100}, {QStringLiteral("known end"), 112}}), 72, 142,
