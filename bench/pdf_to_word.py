@@ -54,7 +54,9 @@ import zlib
 
 LOOK_PAGES = 5
 LOOK_DPI = 24
-MAX_MANUALS = 5
+# The shortest manuals; six, so that libtasn1's 36-page manual, the one the
+# engine's speed is judged by, stays in beside Amiri's Arabic manual.
+MAX_MANUALS = 6
 MAX_MANUAL_PAGES = 60
 
 

@@ -398,7 +398,8 @@ private:
     QPointF mOrigin;
     int mHidden = 0; // depth inside patterns, masks and clip paths
     bool mInText = false;
-    bool mInvisible = false; // in text drawn invisibly: a scan's recognised words
+    bool mInvisible = false;  // in text drawn invisibly: a scan's recognised words
+    bool mLastUnread = false; // the last glyph drawn had no character
     Matrix mCtm;
     Rgb mColour = 0;
     QString mFont;
@@ -737,8 +738,6 @@ void Parser::addGlyph()
         text = fromGlyphName(name);
         drop = hangingDrop(name);
     }
-    if (text.isEmpty())
-        return;
     // Ligatures ("ﬁ") become their letters, so that words can be searched and
     // spelled; so do the shapes an Arabic letter takes in its word, which
     // some typesetters map to: the office joins the letters again.
@@ -751,6 +750,22 @@ void Parser::addGlyph()
                                         attributes.value(QLatin1String("y")).toDouble())) -
                        mOrigin;
     const double advance = attributes.value(QLatin1String("adv")).toDouble();
+    // A glyph of no character (its font maps none) cannot be read but can
+    // be seen: it stays out of the flow as a drawing, and a figure shows its
+    // pixels, as it shows text turned upside down (a display face's
+    // headings, drawn without a map, were lost). So does an accent on such
+    // a glyph, which on its own the office sets on a dotted circle.
+    const bool accent = advance == 0 && text.size() == 1 && text[0].category() == QChar::Mark_NonSpacing;
+    if (text.isEmpty() || (accent && mLastUnread)) {
+        mLastUnread = true;
+        if (!mInvisible && advance > 0 && size > 0.5) {
+            const QRectF box = turnedBox(full, at, advance);
+            addDrawing(box);
+            mPage->turnedText.append(box);
+        }
+        return;
+    }
+    mLastUnread = false;
     const bool unscaled = UnscaledFontSizes::unscaled(size, advance, advance * std::hypot(along.x(), along.y()));
     if (size <= 0.5 && !unscaled)
         return;

@@ -594,6 +594,26 @@ void TestLayoutParts::traceRestoresCharactersOfTheirNames()
                          "<g unicode=\"&#xFEFB;\" glyph=\"uni0644_uni0627\" x=\"30\" y=\"50\" adv=\".4\"/>"
                          "<g unicode=\"&#xFB03;\" glyph=\"ffi\" x=\"20\" y=\"50\" adv=\".8\"/></span>"),
              (QStringList{s("\u062A"), s("\u0644"), s("\u0629"), s("\u0644\u0627"), s("ffi")}));
+    // Glyphs of a font that maps them to no character, and an accent set
+    // on them, are no text but drawings a figure shows, as turned text is;
+    // an accent on a readable letter stays text.
+    QString error;
+    const std::optional<SourceDocument> unread =
+        readTrace("<document><page mediabox=\"0 0 100 100\"><fill_text color=\"0\" transform=\"1 0 0 -1 0 100\">"
+                  "<span font=\"ABCDEF+ReemKufi-Regular\" trm=\"20 0 0 20\">"
+                  "<g unicode=\"&#xFFFD;\" glyph=\"96\" x=\"10\" y=\"50\" adv=\".7\"/>"
+                  "<g unicode=\"&#xFFFD;\" glyph=\"28\" x=\"24\" y=\"50\" adv=\".3\"/>"
+                  "<g unicode=\"&#x654;\" glyph=\"101\" x=\"26\" y=\"40\" adv=\"0\"/>"
+                  "<g unicode=\"&#x627;\" glyph=\"5\" x=\"40\" y=\"50\" adv=\".3\"/>"
+                  "<g unicode=\"&#x654;\" glyph=\"101\" x=\"42\" y=\"40\" adv=\"0\"/>"
+                  "</span></fill_text></page></document>",
+                  &error);
+    QVERIFY2(unread, qPrintable(error));
+    QCOMPARE(glyphTexts(*unread), (QStringList{s("\u0627"), s("\u0654")}));
+    const SourcePage &page = unread->pages.first();
+    QCOMPARE(page.turnedText.size(), 2);
+    QCOMPARE(page.drawings.size(), 2);
+    QVERIFY(page.turnedText.first().left() < 11 && page.turnedText.first().right() > 23);
 }
 
 void TestLayoutParts::traceMeasuresFontsByTheirLatinLetters()
