@@ -21,7 +21,17 @@ constexpr int kMaxShapes = 400;
 constexpr double kCropSlack = 0.5; // points an image may reach past what shows of it uncut
 constexpr double kRuledStack = 5;  // lines between a table's rules
 constexpr int kMaxApartRules = 2000;
-constexpr double kFrameSlack = 5; // points between a frame's edge and its sides (rounded corners)
+constexpr double kFrameSlack = 5;   // points between a frame's edge and its sides (rounded corners)
+constexpr double kCoveredWidth = 2; // points of a word a picture must cover, at most half the word
+
+// A picture that covers part of a word's letters, across half their
+// height: the text is drawn over it. A gradient set as strips of a picture
+// a few points wide holds no word's middle, yet lies under every word.
+bool coversPartOf(const QRectF &picture, const QRectF &word)
+{
+    const QRectF both = picture.intersected(word);
+    return both.height() >= 0.5 * word.height() && both.width() >= qMin(kCoveredWidth, 0.5 * word.width());
+}
 
 class Analysis {
 public:
@@ -351,7 +361,7 @@ void Analysis::addPictures()
             cropTo(picture, visible);
         picture.behindText = visible.width() * visible.height() > 0.4 * pageArea;
         for (qsizetype w = 0; w < mWords.size() && !picture.behindText; ++w)
-            picture.behindText = image.box.contains(mWords[w].box.center());
+            picture.behindText = coversPartOf(image.box, mWords[w].box);
         mPage.pictures.append(picture);
     }
 }

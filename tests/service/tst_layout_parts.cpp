@@ -59,6 +59,7 @@ private slots:
     void seeThroughAndClippedImagesShowAsDrawn();
     void imagesAndShadingsCutToAShapeShowIt();
     void framesDrawnOverPicturesStayOverThem();
+    void picturesUnderPartOfAWordLieBehindIt();
     void thinBarWithRoundedEndsIsARule();
     void whiteLinesShowOnColour();
     void gridWithoutTextIsADrawing();
@@ -1235,6 +1236,43 @@ void TestLayoutParts::imagesAndShadingsCutToAShapeShowIt()
     QCOMPARE(qAlpha(cut.pixel(19, 19)), 0);
     QCOMPARE(qAlpha(cut.pixel(10, 10)), 255);
     QCOMPARE(QColor(cut.pixel(10, 10)).red(), 255);
+}
+
+void TestLayoutParts::picturesUnderPartOfAWordLieBehindIt()
+{
+    // A band shaded by an office program as strips of one picture, 3.7
+    // points wide, with a word on it: the strips under the word lie behind
+    // it, though none holds its middle; they were set in front and hid
+    // most of its letters. A strip that only touches the word, or stands
+    // clear of it, covers no text and is not behind it.
+    SourceDocument document;
+    document.styles.append(TextStyle{});
+    SourcePage page;
+    page.size = QSizeF(600, 800);
+    for (int i = 0; i < 8; ++i) {
+        Glyph glyph;
+        glyph.text = QString(QLatin1Char("Drafting"[i]));
+        glyph.size = 10;
+        glyph.baseline = 110;
+        glyph.style = 0;
+        glyph.box = QRectF(160 + 6 * i, 102, 6, 10);
+        page.glyphs.append(glyph);
+    }
+    for (const double left : {171.0, 200.0, 207.5, 300.0}) {
+        ImagePlacement strip;
+        strip.box = QRectF(left, 80, 3.7, 56);
+        strip.frame = strip.box.size();
+        strip.file = QStringLiteral("strip.png");
+        strip.order = int(page.images.size());
+        page.images.append(strip);
+    }
+    document.pages.append(page);
+    const StructuredPage structured = DocumentAnalyzer::analyze(document).first();
+    QCOMPARE(structured.pictures.size(), 4);
+    QList<bool> behind;
+    for (const Picture &picture : structured.pictures)
+        behind << picture.behindText;
+    QCOMPARE(behind, (QList<bool>{true, true, false, false}));
 }
 
 void TestLayoutParts::framesDrawnOverPicturesStayOverThem()
